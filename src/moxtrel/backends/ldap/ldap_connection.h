@@ -1,7 +1,8 @@
 // LdapConnection: one bound session with the directory, shared by every handle of a provider.
 // It connects on first use, reconnects once when the server went away, pages every listing
-// with the paged-results control, and turns each failure into an AutomationError that names
-// the URL and the operation.
+// with the paged-results control (lowering a page size the server refuses, and searching once
+// without it when the server refuses paging), sends no password over a session in clear unless
+// allowed, and turns each failure into an AutomationError that names the URL and the operation.
 //
 //   auto entries = conn.Search(base, LDAP_SCOPE_ONELEVEL, "(uid=alice)", {"uid", "cn"});
 //   conn.Modify(dn, {{LDAP_MOD_ADD, "memberUid", {"alice"}}});
@@ -17,6 +18,7 @@
 #include "moxtrel/backends/ldap/ldap_provider.h"
 
 typedef struct ldap LDAP;
+struct berval;
 
 namespace moxtrel::backends::ldap {
 
@@ -37,6 +39,12 @@ struct LdapChange {
 
 enum class SearchScope { kBase, kOneLevel, kSubtree };
 
+// Whether some URL of the space-separated list would carry the session in clear: an ldap:// URL
+// without StartTLS (ldaps:// is encrypted, ldapi:// never leaves the machine).
+bool ClearTransport(const LdapOptions& options);
+// Whether some URL of the list holds user information ("ldap://user:password@host").
+bool UrlHoldsUserInfo(std::string_view urls);
+
 class LdapConnection {
  public:
   explicit LdapConnection(const LdapOptions& options);
@@ -55,27 +63,43 @@ class LdapConnection {
   void Delete(const std::string& dn);
   // A modify-DN within the same parent; the old RDN value is removed.
   void Rename(const std::string& dn, const std::string& new_rdn);
-  // The Password Modify extended operation.
+  // One modify that deletes `old_value` of `attr` and adds `new_value`: false, with nothing
+  // changed, when the entry no longer holds `old_value` (another writer changed it first).
+  bool Swap(const std::string& dn, const std::string& attr, const std::string& old_value,
+            const std::string& new_value);
+  // The Password Modify extended operation; refused (and not sent) over a session in clear
+  // unless allow_plaintext.
   void SetPassword(const std::string& dn, const std::string& password);
 
-  // Whether the session (connected if need be) runs over TLS: ldaps:// or StartTLS.
+  // Whether the session (connected if need be) keeps what it carries from the network: TLS
+  // (ldaps:// or StartTLS) or a local ldapi:// socket.
   bool Encrypted();
+  // The entries per page that listings ask for now: lowered when the server refused a size,
+  // 0 once the server refused paging.
+  int PageSize();
   const std::string& url() const noexcept { return url_; }
   // Drops the session, as a lost connection would (for tests of the reconnect).
   void Drop();
 
  private:
+  // Runs op (connecting first if need be); a result code other than success and `tolerated`
+  // is thrown.
   template <class Op>
-  void Run(std::u16string_view what, const std::string& target, Op op);
+  int Run(std::u16string_view what, const std::string& target, Op op, int tolerated = 0);
   void Connect();
   void Close() noexcept;
+  bool Confidential() const;
   int SearchPages(const std::string& base, int scope, const std::string& filter,
                   const std::vector<std::string>& attrs, std::vector<LdapEntry>& out);
+  int SearchOnce(const std::string& base, int scope, const std::string& filter, char** attrs,
+                 std::vector<LdapEntry>& out, berval*& cookie);
 
   LdapOptions options_;
   std::string url_;
   std::mutex mu_;
   LDAP* ld_ = nullptr;
+  int page_size_;
+  bool last_paged_ = false;  // whether the last search asked for pages
 };
 
 }  // namespace moxtrel::backends::ldap
